@@ -1,0 +1,18 @@
+#pragma once
+// A database is named by a file path (the embedded engine) or by a server's connection URI
+// (postgresql://user:password@host:port/dbname, postgresql:///dbname?host=/socket/dir). These tell the
+// two apart and give the form of a name that may be shown: messages, the run log and the settings never
+// carry a password.
+
+#include <QString>
+
+namespace vexilo::platform {
+
+// True for a server connection URI ("postgresql://" or "postgres://", in any case).
+bool isServerDatabase(const QString& name);
+
+// The name as it may be shown or stored: a URI without its password (in the user part or in a
+// "password=" parameter); a file path unchanged.
+QString shownDatabaseName(const QString& name);
+
+}  // namespace vexilo::platform

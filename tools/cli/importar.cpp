@@ -1,17 +1,25 @@
-// vexilo-cli importar: an Access database into a new SQLite database that the job can use.
+// vexilo-cli importar: a database into another one that the job can use: from an Access file, a SQLite
+// file or a server database into a new SQLite file or a server database.
+#include "platform/databasename.h"
 #include "tools/cli/argumentos.h"
 #include "tools/cli/consola.h"
 #include "tools/cli/ordenes.h"
-#include "tools/import/accessimport.h"
+#include "tools/import/importacion.h"
 
 namespace vexilo::cli {
 namespace {
 
 const QString kUso = QStringLiteral(
-    "Uso: vexilo-cli importar ORIGEN.mdb DESTINO.sqlite [--forzar]\n"
-    "Copia todas las tablas de usuario de una base de datos Access (Jet 3, Jet 4 o ACE) a una base de\n"
-    "datos SQLite nueva: nombres, tipos, Nulos, textos y el orden de las filas. El origen no se modifica.\n"
-    "  --forzar   sustituye el destino si ya existe\n");
+    "Uso: vexilo-cli importar ORIGEN DESTINO [--forzar]\n"
+    "Copia todas las tablas de usuario de ORIGEN a DESTINO: nombres, tipos, tamaños de texto, Nulos,\n"
+    "textos y el orden de las filas; al final comprueba que cada tabla tiene en el destino las filas del\n"
+    "origen. El origen no se modifica. Cada uno puede ser:\n"
+    "  una base de datos Access (.mdb o .accdb; Jet 3, Jet 4 o ACE), solo como origen;\n"
+    "  un fichero SQLite (como destino, una base de datos nueva);\n"
+    "  una base de datos PostgreSQL: postgresql://usuario:clave@servidor:puerto/base (se crea si el\n"
+    "  servidor no la tiene; todo se escribe en una transacción).\n"
+    "  --forzar   sustituye el fichero de destino si ya existe, o las tablas del mismo nombre que ya\n"
+    "             tenga la base de datos del servidor\n");
 
 }  // namespace
 
@@ -30,12 +38,13 @@ int ordenImportar(const QStringList& args) {
         return errorDeUso(e.mensaje(), kUso);
     }
     try {
-        const auto r = importacion::importaAccess(a.posicionales[0], a.posicionales[1],
-                                                  a.banderas.contains(QStringLiteral("--forzar")));
+        const auto r = importacion::importa(a.posicionales[0], a.posicionales[1],
+                                            a.banderas.contains(QStringLiteral("--forzar")));
         for (const auto& t : r.tablas) {
             salida() << t.nombre << " : " << t.filas << " filas\n";
         }
-        salida() << "Importadas " << r.tablas.size() << " tablas en " << a.posicionales[1] << '\n';
+        salida() << "Importadas " << r.tablas.size() << " tablas en "
+                 << platform::shownDatabaseName(a.posicionales[1]) << '\n';
         salida().flush();
         for (const auto& aviso : r.avisos) {
             escribeError(QStringLiteral("aviso: ") + aviso);

@@ -17,7 +17,7 @@ inline const QString kNaturalOrderColumn = QStringLiteral("vexilo_orden");
 
 // A server connection URI taken apart: postgresql://user:password@host:port/dbname?param=value&...
 // ("host" may be a folder holding the server's Unix socket, also given as ?host=/folder). Parameters
-// that the URI does not give stay empty; `others` keeps every further parameter (sslmode, ...).
+// that the URI does not give stay empty; `others` keeps every further parameter libpq read (sslmode, ...).
 struct ServerAddress {
     QString host;
     QString port;
@@ -28,11 +28,21 @@ struct ServerAddress {
 
     // libpq's keyword/value pairs for this address, with `dbname` replaced when given.
     std::map<QString, QString> keywords(const QString& otherDbname = QString()) const;
+    // The address as a URI again, without its password (nor an SSL key's password).
+    QString uriWithoutPassword() const;
 };
 
-// Takes a URI apart; an address that cannot be read is an EngineError that shows the URI without its
-// password.
+// True for a server connection URI ("postgresql://" or "postgres://", in any case).
+bool isPostgresUri(const QString& name);
+
+// Takes a URI apart as libpq reads it; an address that cannot be read, or whose user or password hold an
+// unencoded '/' or '@' (which would spill into the host or the database), is an EngineError that shows
+// none of the address beyond its scheme.
 ServerAddress parseServerUri(const QString& uri);
+
+// The URI as it may be shown or stored: rebuilt without its password; only the scheme when it cannot be
+// read.
+QString shownServerUri(const QString& uri);
 
 // What the server said about a failed statement.
 struct ServerFailure {

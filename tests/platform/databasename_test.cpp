@@ -26,5 +26,56 @@ TEST(DatabaseName, ShownNamesNeverCarryAPassword) {
     EXPECT_EQ(shownDatabaseName(QStringLiteral("/datos/bd.sqlite")), QStringLiteral("/datos/bd.sqlite"));
 }
 
+// Addresses are read as libpq reads them and shown rebuilt from their parts, so a password never shows,
+// whatever characters it holds.
+TEST(DatabaseName, ShownAddressesAreRebuiltFromWhatLibpqReads) {
+    struct Case {
+        const char* uri;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"postgresql://ana:p%40ss@db.example:6543/catastro?sslmode=require",
+         "postgresql://ana@db.example:6543/catastro?sslmode=require"},
+        {"postgres://%2Fvar%2Frun%2Fpostgresql/bd%20uno", "postgresql:///bd%20uno?host=/var/run/postgresql"},
+        {"postgresql:///bd?host=/tmp/sock&user=luis&password=x%26y", "postgresql://luis@/bd?host=/tmp/sock"},
+        {"postgresql://[::1]:5433/bd", "postgresql://[::1]:5433/bd"},
+        {"POSTGRESQL://ana@srv/bd", "postgresql://ana@srv/bd"},
+        // Digits followed by '#' or '?' are the password's own characters.
+        {"postgresql://ana:1234#x@srv/bd", "postgresql://ana@srv/bd"},
+        {"postgresql://ana:1234?x@srv/bd", "postgresql://ana@srv/bd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(shownDatabaseName(QString::fromUtf8(c.uri)), QString::fromUtf8(c.shown));
+        EXPECT_EQ(databaseNameRefusal(QString::fromUtf8(c.uri)), QString());
+    }
+}
+
+// An address that cannot be read, or whose password would spill into the host, the port or the
+// database, is refused with a reason, and neither the reason nor the shown name holds any of it.
+TEST(DatabaseName, UnreadableAddressesAreRefusedWithoutShowingThem) {
+    for (const char* bad :
+         {"postgresql://u:clave@h:puerto/bd", "postgresql://u:clave@[::1/bd", "postgresql://u:clave@h/bd?x",
+          "postgresql://u:cla/ve@h/bd", "postgresql://u:cl@ve@h/bd", "postgresql://u:12/34@h/bd"}) {
+        SCOPED_TRACE(bad);
+        const QString uri = QString::fromUtf8(bad);
+        const QString why = databaseNameRefusal(uri);
+        EXPECT_FALSE(why.isEmpty());
+        for (const char* secret : {"clave", "cla", "ve", "12", "34"}) {
+            EXPECT_FALSE(why.contains(QString::fromUtf8(secret))) << why.toStdString();
+            EXPECT_FALSE(shownDatabaseName(uri).contains(QString::fromUtf8(secret)))
+                << shownDatabaseName(uri).toStdString();
+        }
+    }
+    EXPECT_EQ(databaseNameRefusal(QStringLiteral("/datos/bd.sqlite")), QString());
+    // What is shown of an unreadable address is enough to correct it.
+    EXPECT_EQ(shownDatabaseName(QStringLiteral("postgresql://ana:cla/ve@srv/mapas?x&password=y")),
+              QStringLiteral("postgresql://ana@srv/mapas?x"));
+    EXPECT_EQ(shownDatabaseName(QStringLiteral("postgresql://ana:clave@h:puerto")),
+              QStringLiteral("postgresql://ana@h:puerto"));
+    EXPECT_EQ(shownDatabaseName(QStringLiteral("postgresql://ana:clave:puerto/bd")),
+              QStringLiteral("postgresql://..."));
+}
+
 }  // namespace
 }  // namespace vexilo::platform

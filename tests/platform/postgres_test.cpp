@@ -6,7 +6,6 @@
 #include <QUrl>
 
 #include "enginetest.h"
-#include "platform/postgres.h"
 #include "support/pgcluster.h"
 
 namespace vexilo::testing {
@@ -41,37 +40,6 @@ class OnServer : public EngineTest {
     }
     TestDatabase server;
 };
-
-TEST(ServerAddresses, UrisAreTakenApartAsLibpqReadsThem) {
-    platform::ServerAddress a =
-        platform::parseServerUri("postgresql://ana:p%40ss@db.example:6543/catastro?sslmode=require");
-    EXPECT_EQ(a.user, "ana");
-    EXPECT_EQ(a.password, "p@ss");
-    EXPECT_EQ(a.host, "db.example");
-    EXPECT_EQ(a.port, "6543");
-    EXPECT_EQ(a.dbname, "catastro");
-    EXPECT_EQ(a.others.at("sslmode"), "require");
-    a = platform::parseServerUri("postgres://%2Fvar%2Frun%2Fpostgresql/bd%20uno");
-    EXPECT_EQ(a.host, "/var/run/postgresql");
-    EXPECT_EQ(a.dbname, "bd uno");
-    a = platform::parseServerUri("postgresql:///bd?host=/tmp/sock&user=luis&password=x%26y");
-    EXPECT_EQ(a.host, "/tmp/sock");
-    EXPECT_EQ(a.user, "luis");
-    EXPECT_EQ(a.password, "x&y");
-    a = platform::parseServerUri("postgresql://[::1]:5433/bd");
-    EXPECT_EQ(a.host, "::1");
-    EXPECT_EQ(a.port, "5433");
-    for (const char* bad : {"postgresql://u:clave@h:puerto/bd", "postgresql://u:clave@[::1/bd",
-                            "postgresql://u:clave@h/bd?x"}) {
-        SCOPED_TRACE(bad);
-        try {
-            platform::parseServerUri(bad);
-            ADD_FAILURE() << "accepted";
-        } catch (const EngineError& e) {
-            EXPECT_FALSE(e.description().contains("clave")) << e.description().toStdString();
-        }
-    }
-}
 
 // Each failure to connect has a message and a number of its own; none shows the password.
 TEST_F(OnServer, ConnectionFailuresAreToldApartWithoutThePassword) {

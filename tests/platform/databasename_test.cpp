@@ -14,6 +14,21 @@ TEST(DatabaseName, ServerUrisAreToldFromFilePaths) {
     EXPECT_FALSE(isServerDatabase(QString()));
 }
 
+// One database however its address is written; two databases whose names differ only in case are two.
+TEST(DatabaseName, ServerDatabasesAreComparedByWhatLibpqConnectsTo) {
+    const auto same = [](const char* a, const char* b) {
+        return sameServerDatabase(QString::fromUtf8(a), QString::fromUtf8(b));
+    };
+    EXPECT_TRUE(same("postgresql://postgres@/d?host=/tmp/s", "postgresql:///d?host=/tmp/s&user=postgres"));
+    EXPECT_TRUE(same("postgresql://ana:uno@Servidor/d", "postgres://ana:dos@servidor:5432/d"));
+    EXPECT_TRUE(same("postgresql://ana@srv", "postgresql://ana@srv/ana"));  // the user's own database
+    EXPECT_FALSE(same("postgresql://ana@srv/Mixta", "postgresql://ana@srv/mixta"));
+    EXPECT_FALSE(same("postgresql://ana@srv/d", "postgresql://ana@srv:5433/d"));
+    EXPECT_FALSE(same("postgresql://ana@srv/d", "postgresql://eva@srv/d"));
+    EXPECT_FALSE(same("postgresql:///d?host=/tmp/S", "postgresql:///d?host=/tmp/s"));
+    EXPECT_FALSE(same("postgresql://ana@[bad/d", "postgresql://ana@[bad/d"));
+}
+
 TEST(DatabaseName, ShownNamesNeverCarryAPassword) {
     EXPECT_EQ(shownDatabaseName(QStringLiteral("postgresql://ana:s3cr3t@srv:5433/mapas")),
               QStringLiteral("postgresql://ana@srv:5433/mapas"));

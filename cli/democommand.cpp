@@ -5,50 +5,20 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/jobwait.h"
+#include "cli/usage.h"
 #include "platform/databasename.h"
 #include "platform/errors.h"
 #include "tools/sample/sample.h"
 
 namespace vexilo::cli {
-namespace {
-
-const QString kUsage =
-    QStringLiteral(
-        "Uso: vexilo-cli demo CARPETA [--elementos N] [--textos N] [--tablas N] [--registros N] [--semilla "
-        "S]\n"
-        "                             [--bdd BD] [--espera SEGUNDOS]\n"
-        "Escribe en CARPETA una muestra coherente: muestra.sqlite (MsCatalog, Feature, NoAsignar y tablas "
-        "de\n"
-        "atributos con textos) y muestra.bin (elementos C, descartados y textos en todas las situaciones).\n"
-        "La misma semilla da siempre los mismos ficheros. Sustituye los de una muestra anterior (el fichero\n"
-        "de base de datos sustituido se guarda al lado como muestra.sqlite.AAAAMMDD-HHMMSS.bak).\n"
-        "  --elementos N   elementos del dibujo (2000)\n"
-        "  --textos N      textos entre ellos (la quinta parte)\n"
-        "  --tablas N      tablas de atributos, de 1 a 99 (las necesarias para que ninguna pase de 20000\n"
-        "                  registros, al menos 3: cualquier tamaño da una muestra que el proceso puede "
-        "tratar)\n"
-        "  --registros N   registros por tabla (los necesarios para los textos, al menos 20)\n"
-        "  --semilla S     semilla (1)\n"
-        "  --bdd BD        escribe la base de datos en BD y no en CARPETA/muestra.sqlite: otro fichero, o "
-        "una\n"
-        "                  base de datos PostgreSQL (postgresql://usuario:clave@servidor/base), que se crea "
-        "si\n"
-        "                  el servidor no la tiene y que no debe tener ninguna tabla\n") +
-    waitUsage(QStringLiteral("la base de datos"));
-
-}  // namespace
-
 int demoCommand(const QStringList& args) {
+    const Command& command = commandNamed(QStringLiteral("demo"));
     Arguments a;
     sample::Options o;
     try {
-        a = parse(args,
-                  {QStringLiteral("--elementos"), QStringLiteral("--textos"), QStringLiteral("--tablas"),
-                   QStringLiteral("--registros"), QStringLiteral("--semilla"), QStringLiteral("--bdd"),
-                   QStringLiteral("--espera")},
-                  {});
+        a = parse(args, command);
         if (a.help) {
-            output() << kUsage;
+            output() << commandUsage(command);
             return core::exitstatus::kDone;
         }
         if (a.positionals.size() != 1) {
@@ -63,7 +33,7 @@ int demoCommand(const QStringList& args) {
         o.database = a.option(QStringLiteral("--bdd"));
         o.wait = jobWait(a);
     } catch (const UsageError& e) {
-        return usageError(e.message(), kUsage);
+        return usageError(e.message(), commandUsage(command));
     }
     try {
         const sample::Result r = sample::generate(a.positionals.front(), o);
@@ -80,7 +50,7 @@ int demoCommand(const QStringList& args) {
     } catch (const platform::RunError& e) {
         writeError(QStringLiteral("Error %1: %2").arg(e.number()).arg(e.description()));
     } catch (const std::invalid_argument& e) {
-        return usageError(QString::fromUtf8(e.what()), kUsage);
+        return usageError(QString::fromUtf8(e.what()), commandUsage(command));
     } catch (const std::exception& e) {
         writeError(QString::fromUtf8(e.what()));
     }

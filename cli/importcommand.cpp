@@ -6,36 +6,19 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/jobwait.h"
+#include "cli/usage.h"
 #include "import/dbimport.h"
 #include "platform/databasename.h"
 
 namespace vexilo::cli {
-namespace {
-
-const QString kUsage =
-    QStringLiteral(
-        "Uso: vexilo-cli importar ORIGEN DESTINO [--forzar] [--espera SEGUNDOS]\n"
-        "Copia todas las tablas de usuario de ORIGEN a DESTINO: nombres, tipos, tamaños de texto, Nulos,\n"
-        "textos y el orden de las filas; al final comprueba que cada tabla tiene en el destino\n"
-        "las filas del origen. El origen no se modifica. Cada uno puede ser:\n"
-        "  una base de datos Access (.mdb o .accdb; Jet 3, Jet 4 o ACE), solo como origen;\n"
-        "  un fichero SQLite (como destino, una base de datos nueva);\n"
-        "  una base de datos PostgreSQL: postgresql://usuario:clave@servidor:puerto/base (se crea si el\n"
-        "  servidor no la tiene; todo se escribe en una transacción).\n"
-        "  --forzar   sustituye el fichero de destino si ya existe, o las tablas del mismo nombre que ya\n"
-        "             tenga la base de datos del servidor; el fichero sustituido se guarda al lado como\n"
-        "             DESTINO.AAAAMMDD-HHMMSS.bak\n") +
-    waitUsage(QStringLiteral("el destino"));
-
-}  // namespace
-
 int importCommand(const QStringList& args) {
+    const Command& command = commandNamed(QStringLiteral("importar"));
     Arguments a;
     platform::JobWaitOptions wait;
     try {
-        a = parse(args, {QStringLiteral("--espera")}, {QStringLiteral("--forzar")});
+        a = parse(args, command);
         if (a.help) {
-            output() << kUsage;
+            output() << commandUsage(command);
             return core::exitstatus::kDone;
         }
         if (a.positionals.size() != 2) {
@@ -43,7 +26,7 @@ int importCommand(const QStringList& args) {
         }
         wait = jobWait(a);
     } catch (const UsageError& e) {
-        return usageError(e.message(), kUsage);
+        return usageError(e.message(), commandUsage(command));
     }
     try {
         const auto r = importer::runImport(a.positionals[0], a.positionals[1],

@@ -177,6 +177,20 @@ TEST_F(FileSelectionTest, FoldersAreSavedOnUnloadEvenWhenEmpty) {
     EXPECT_EQ(valor, services.dirPath() + QLatin1Char('/'));
 }
 
+// A session on a server database chose no database file: the folder remembered from the last file
+// stays for the next session's dialog, and the server is remembered without its password.
+TEST_F(FileSelectionTest, ChoosingAServerKeepsTheRememberedDatabaseFolder) {
+    GuardaConfiguracion(QStringLiteral("UltimoDirectorio"), QStringLiteral("/antes/"));
+    chooseTypedDatabase(session, display, QStringLiteral("postgresql://ana:secreta@servidor/catastro"));
+    Form_Unload(session);
+    QString valor;
+    LeeConfiguracion(QStringLiteral("UltimoDirectorio"), valor);
+    EXPECT_EQ(valor, QStringLiteral("/antes/"));
+    LeeConfiguracion(QStringLiteral("UltimaBdDServidor"), valor);
+    EXPECT_FALSE(valor.contains(QStringLiteral("secreta")));
+    EXPECT_TRUE(valor.contains(QStringLiteral("servidor/catastro")));
+}
+
 TEST_F(FileSelectionTest, SettingsStoreThatCannotBeWrittenIsAnError) {
     touch(path(QStringLiteral("fichero")));
     desktop::QSettingsStore store(path(QStringLiteral("fichero/settings.ini")));

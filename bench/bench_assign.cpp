@@ -24,4 +24,6 @@ BENCHMARK(BM_AssignSi)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return vexilo::bench::runBenchmarks(argc, argv);
+}

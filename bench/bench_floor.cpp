@@ -254,4 +254,6 @@ BENCHMARK(BM_JobTexto)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iteration
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return vexilo::bench::runBenchmarks(argc, argv);
+}

@@ -73,4 +73,6 @@ BENCHMARK(BM_JobNoWithReport)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return vexilo::bench::runBenchmarks(argc, argv);
+}

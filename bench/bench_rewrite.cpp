@@ -17,4 +17,6 @@ BENCHMARK(BM_RewriteText)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return vexilo::bench::runBenchmarks(argc, argv);
+}

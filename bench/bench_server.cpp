@@ -180,9 +180,7 @@ BENCHMARK(BM_ServerTexto)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {
+    vexilo::core::preferLargePages();  // before the application object's first allocations
     QCoreApplication app(argc, argv);  // QtSql's drivers need an application object
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexilo::bench::runBenchmarks(argc, argv);
 }

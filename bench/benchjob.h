@@ -21,6 +21,7 @@
 #include "app/fileselection.h"
 #include "app/job.h"
 #include "bench/quietdisplay.h"
+#include "core/largepages.h"
 #include "tools/sample/sample.h"
 
 namespace vexilo::bench {
@@ -132,6 +133,19 @@ inline void wholeJob(benchmark::State& state, app::Mode mode, const sample::Resu
                      const Beside& beside = {}) {
     wholeJob(
         state, mode, r, [&] { return base == Base::Copy ? workingCopy(r.database) : r.database; }, beside);
+}
+
+// A benchmark program's main: the heap set up first, as the programs set theirs up, so that the jobs
+// (and the floors beside them) run on the memory a job run by a technician has.
+inline int runBenchmarks(int argc, char** argv) {
+    core::preferLargePages();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace vexilo::bench

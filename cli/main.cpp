@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/usage.h"
+#include "core/largepages.h"
 #include "desktop/qtmessages.h"
 #include "desktop/translations.h"
 
@@ -29,6 +30,7 @@ int usageError(const QString& message, const QString& usage) {
 }  // namespace vexilo::cli
 
 int main(int argc, char** argv) {
+    vexilo::core::preferLargePages();
     vexilo::desktop::keepQtMessagesQuiet();
     QCoreApplication app(argc, argv);
     vexilo::desktop::installSpanishTranslations(app);

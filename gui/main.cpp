@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/exitstatus.h"
+#include "core/largepages.h"
 #include "desktop/qtmessages.h"
 #include "desktop/translations.h"
 #include "gui/appicon.h"
@@ -43,6 +44,7 @@ void displayFailure(QtMsgType type, const QMessageLogContext& context, const QSt
 }  // namespace
 
 int main(int argc, char** argv) {
+    vexilo::core::preferLargePages();
     vexilo::desktop::keepQtMessagesQuiet();
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {

@@ -37,6 +37,9 @@ void setUpHeap() {
     // otherwise starts at 128 KB), and freed memory stays for the next allocation: the heap is written
     // once and reused.
     ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    // Every thread allocates from that one heap: a thread's own arena would be a mapping of its own,
+    // in small pages (the index loads on two threads, the database writes on a third).
+    ::mallopt(M_ARENA_MAX, 1);
     ::mallopt(M_TRIM_THRESHOLD, kKeptFreed);
     ::mallopt(M_TOP_PAD, kHeapStep);
     // One allocation larger than any room the heap has left makes it grow by it and the step now, so

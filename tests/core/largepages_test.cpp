@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vexilo::core {
@@ -58,17 +59,8 @@ std::optional<HeapMapping> holding(std::uintptr_t at) {
     return std::nullopt;
 }
 
-TEST(LargePages, TheHeapHasRoomAdvisedForLargePagesAndServesLargeBlocksFromIt) {
-    if (kOwnAllocator) {
-        GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library's";
-    }
-    preferLargePages();
-    const std::vector<HeapMapping> heap = heapMappings();
-    ASSERT_FALSE(heap.empty());
-    EXPECT_GE(heap.back().end - heap.front().start, std::uintptr_t{128} << 20);
-
-    // A block of a few megabytes comes from the advised heap, not from a mapping of its own, and holds
-    // what is written to it.
+// Allocates a block of a few megabytes and checks where it lies and that it keeps what is written.
+void expectFromTheAdvisedHeap() {
     const std::size_t size = std::size_t{6} << 20;
     auto* block = static_cast<unsigned char*>(std::malloc(size));
     ASSERT_NE(block, nullptr);
@@ -76,7 +68,7 @@ TEST(LargePages, TheHeapHasRoomAdvisedForLargePagesAndServesLargeBlocksFromIt) {
     const auto at = reinterpret_cast<std::uintptr_t>(block);
     const std::optional<HeapMapping> first = holding(at);
     const std::optional<HeapMapping> last = holding(at + size - 1);
-    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first.has_value());
     ASSERT_TRUE(last.has_value());
     EXPECT_NE(last->flags.find(" hg "), std::string::npos) << last->flags;  // advised for large pages
     for (std::size_t i = 0; i < size; ++i) {
@@ -88,6 +80,22 @@ TEST(LargePages, TheHeapHasRoomAdvisedForLargePagesAndServesLargeBlocksFromIt) {
     }
     EXPECT_EQ(wrong, 0U);
     std::free(block);
+}
+
+TEST(LargePages, TheHeapHasRoomAdvisedForLargePagesAndServesLargeBlocksFromIt) {
+    if (kOwnAllocator) {
+        GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library's";
+    }
+    preferLargePages();
+    const std::vector<HeapMapping> heap = heapMappings();
+    ASSERT_FALSE(heap.empty());
+    EXPECT_GE(heap.back().end - heap.front().start, std::uintptr_t{128} << 20);
+
+    // A block of a few megabytes comes from the advised heap, not from a mapping of its own, and so
+    // does one that a side thread asks for; both hold what is written to them.
+    expectFromTheAdvisedHeap();
+    std::thread side(expectFromTheAdvisedHeap);
+    side.join();
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace vexilo::core {
 
 // Grows the heap in steps of 128 MB of address space (taken from the system only as it is written),
 // keeps up to 256 MB of what it frees for later allocations, serves allocations up to 32 MB and those
-// of every thread from it, and advises the kernel to back its first 158 MB with large pages. To be called
-// first thing in a program's main, before any thread starts; a second call does nothing. Where the kernel has
-// no large page free, or gives none to advised memory, the heap works as before.
+// of every thread from it, and advises the kernel to back its first 158 MB with large pages. To be
+// called first thing in a program's main, before any thread starts; a second call does nothing. Where
+// the kernel has no large page free, or gives none to advised memory, the heap works as before.
 void preferLargePages();
 
 }  // namespace vexilo::core

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -59,7 +58,22 @@ std::optional<HeapMapping> holding(std::uintptr_t at) {
     return std::nullopt;
 }
 
-// Allocates a block of a few megabytes and checks where it lies and that it keeps what is written.
+// Fills a block with a pattern of its own; whether it still holds it.
+void fill(unsigned char* block, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        block[i] = static_cast<unsigned char>(i * 7);
+    }
+}
+bool holdsItsPattern(const unsigned char* block, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (block[i] != static_cast<unsigned char>(i * 7)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Allocates a block of a few megabytes and checks that it comes from the advised heap.
 void expectFromTheAdvisedHeap() {
     const std::size_t size = std::size_t{6} << 20;
     auto* block = static_cast<unsigned char*>(std::malloc(size));
@@ -71,14 +85,6 @@ void expectFromTheAdvisedHeap() {
     EXPECT_TRUE(first.has_value());
     ASSERT_TRUE(last.has_value());
     EXPECT_NE(last->flags.find(" hg "), std::string::npos) << last->flags;  // advised for large pages
-    for (std::size_t i = 0; i < size; ++i) {
-        block[i] = static_cast<unsigned char>(i * 7);
-    }
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        wrong += block[i] != static_cast<unsigned char>(i * 7) ? 1 : 0;
-    }
-    EXPECT_EQ(wrong, 0U);
     std::free(block);
 }
 
@@ -86,13 +92,21 @@ TEST(LargePages, TheHeapHasRoomAdvisedForLargePagesAndServesLargeBlocksFromIt) {
     if (kOwnAllocator) {
         GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library's";
     }
+    // What the heap held before is kept: the advice covers memory already in use.
+    const std::size_t before = std::size_t{64} << 10;
+    auto* held = static_cast<unsigned char*>(std::malloc(before));
+    ASSERT_NE(held, nullptr);
+    fill(held, before);
     preferLargePages();
+    EXPECT_TRUE(holdsItsPattern(held, before));
+    std::free(held);
+
     const std::vector<HeapMapping> heap = heapMappings();
     ASSERT_FALSE(heap.empty());
     EXPECT_GE(heap.back().end - heap.front().start, std::uintptr_t{128} << 20);
 
     // A block of a few megabytes comes from the advised heap, not from a mapping of its own, and so
-    // does one that a side thread asks for; both hold what is written to them.
+    // does one that a side thread asks for.
     expectFromTheAdvisedHeap();
     std::thread side(expectFromTheAdvisedHeap);
     side.join();

@@ -77,10 +77,21 @@ TEST_F(DamagedAccess, AFileCutShortAnywhereEndsWithTheDamagedFileMessageAndNoDes
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Under a sanitizer each of libmdb's large allocations (one per row read) is a mapping of its own, whose
+// shadow is written when it is made and again when it is freed: reading the whole sample takes some 27 s
+// of processor time, most of it faulting in fresh pages, where the plain build takes 0.2 s.
+constexpr int kWholeReadCpuSeconds = 120;
+constexpr int kWholeReadWaitSeconds = 300;
+#else
+constexpr int kWholeReadCpuSeconds = 30;
+constexpr int kWholeReadWaitSeconds = 60;
+#endif
+
 // libmdb overflows its catalog buffers and then allocates without end when the catalog is read with
 // the large bind size the memos need: the whole sample must fit in a small limit.
 TEST_F(DamagedAccess, TheWholeSampleIsReadWithinASmallMemoryLimit) {
-    setReadLimits({128, 30, 60});
+    setReadLimits({128, kWholeReadCpuSeconds, kWholeReadWaitSeconds});
     const Result r = importAccess(kNwind, path(QStringLiteral("entera.sqlite")), false);
     EXPECT_EQ(r.tables.size(), 8u);
     EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(QChar('\n')).toStdString();

@@ -41,12 +41,15 @@ for point in error=EIO signal=SIGKILL; do
   f="$work/p"
   fresh "$f"
   # Counted per thread: the first fdatasync of each thread is tampered with, and the early syncs' thread
-  # makes the job's first ones.
-  run "$f" strace -f -y -o "$f/traza" -e trace=fdatasync -e inject="fdatasync:$point:when=1"
+  # makes the job's first ones. One trace file per thread (-ff), so that no other thread's line splits a
+  # call in two ("<unfinished ...>") and a kill inside it leaves it whole on one line.
+  run "$f" strace -ff -y -o "$f/traza" -e trace=fdatasync -e inject="fdatasync:$point:when=1"
   status=$?
   # The failed call is the output drawing's (strace names each call's file: -y), killed as it is made.
-  grep -qE 'fdatasync\([0-9]+<[^>]*muestra_s\.bin[^>]*>\) += (-1 EIO .*INJECTED|\?)' "$f/traza" ||
-    fail "no ha fallado un fdatasync del dibujo de salida: $(head -3 "$f/traza")"
+  cat "$f"/traza.* > "$f/trazas"
+  rm -f "$f"/traza.*
+  grep -qE 'fdatasync\([0-9]+<[^>]*muestra_s\.bin[^>]*>\) += (-1 EIO .*INJECTED|\?)' "$f/trazas" ||
+    fail "no ha fallado un fdatasync del dibujo de salida: $(head -3 "$f/trazas")"
   said=$(sed "s#$f/##g" "$f/salida.txt")
   [ -e "$f/muestra_s.bin" ] && fail "hay dibujo de salida de un trabajo no guardado"
   dump "$f/muestra.sqlite" "$f" > "$f/state"

@@ -30,7 +30,6 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <algorithm>
-#include <charconv>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -42,6 +41,7 @@
 #include "engines/dialect.h"
 #include "engines/nativewrites.h"
 #include "engines/pgcopybinary.h"
+#include "engines/pgcopyread.h"
 #include "engines/postgres.h"
 #include "engines/writerthread.h"
 
@@ -200,88 +200,6 @@ void appendCopyValue(QByteArray& line, const QVariant& v) {
     appendEscaped(line, text->constData(), text->size());
 }
 
-// The rows of a result, read as QtSql's PostgreSQL driver reads them, for the column types that a read of
-// the run's indexes meets: whole numbers and texts. A text of plain ASCII is lent as the server sent it,
-// any other decoded from UTF-8 once per row and column.
-class ResultRow final : public StoredValues {
-  public:
-    explicit ResultRow(PGresult* r) : m_r(r), m_texts(static_cast<std::size_t>(PQnfields(r))) {
-        for (int c = 0; c < PQnfields(r); ++c) {
-            m_kinds.push_back(kindOf(PQftype(r, c)));
-        }
-    }
-
-    // Whether every column has a type read here (otherwise the driver must read the result).
-    bool readable() const { return std::find(m_kinds.begin(), m_kinds.end(), Kind::Other) == m_kinds.end(); }
-    int rows() const { return PQntuples(m_r); }
-    void moveTo(int row) { m_row = row; }
-
-    bool isNull(int column) const override { return PQgetisnull(m_r, m_row, column) == 1; }
-    // A whole number of any size, as the server writes it: decimal digits after an optional sign.
-    bool integer(int column, std::int64_t& n) const override {
-        if (isNull(column) || (kind(column) != Kind::Int && kind(column) != Kind::LongLong)) {
-            return false;
-        }
-        const char* bytes = PQgetvalue(m_r, m_row, column);
-        const char* end = bytes + PQgetlength(m_r, m_row, column);
-        const auto [stop, error] = std::from_chars(bytes, end, n);
-        return error == std::errc() && stop == end;
-    }
-    std::optional<Database::StoredText> text(int column) const override {
-        if (isNull(column) || kind(column) != Kind::Text) {
-            return std::nullopt;
-        }
-        const char* bytes = PQgetvalue(m_r, m_row, column);
-        const int length = PQgetlength(m_r, m_row, column);
-        if (isPlainAscii(reinterpret_cast<const unsigned char*>(bytes), static_cast<std::size_t>(length))) {
-            return QLatin1String(bytes, length);
-        }
-        QString& decoded = m_texts[static_cast<std::size_t>(column)];
-        decoded = QString::fromUtf8(bytes, length);
-        return QStringView(decoded);
-    }
-    QVariant value(int column) const override {
-        if (isNull(column)) {
-            return QVariant();
-        }
-        const char* bytes = PQgetvalue(m_r, m_row, column);
-        switch (kind(column)) {
-            case Kind::Int:
-                return QVariant(QByteArray::fromRawData(bytes, PQgetlength(m_r, m_row, column)).toInt());
-            case Kind::LongLong:
-                return QVariant(QByteArray::fromRawData(bytes, PQgetlength(m_r, m_row, column)).toLongLong());
-            default:
-                return QVariant(QString::fromUtf8(bytes, PQgetlength(m_r, m_row, column)));
-        }
-    }
-
-  private:
-    enum class Kind { Int, LongLong, Text, Other };
-    // The type identifiers are the server's own, fixed in its catalog.
-    static Kind kindOf(Oid type) {
-        switch (type) {
-            case 21:  // smallint
-            case 23:  // integer
-                return Kind::Int;
-            case 20:  // bigint
-                return Kind::LongLong;
-            case 25:    // text
-            case 1042:  // character
-            case 1043:  // character varying
-                return Kind::Text;
-            default:
-                return Kind::Other;
-        }
-    }
-
-    Kind kind(int column) const { return m_kinds[static_cast<std::size_t>(column)]; }
-
-    PGresult* m_r;
-    int m_row = 0;
-    std::vector<Kind> m_kinds;             // by column: read once per result, not once per value
-    mutable std::vector<QString> m_texts;  // by column: the last text decoded there
-};
-
 class PgWrites;
 
 class PgStatement final : public NativeStatement, public QueuedStatement {
@@ -402,24 +320,29 @@ class PgWrites final : public NativeWrites {
             [&](const PgStatement& s) { return s.table().compare(storedTable, Qt::CaseInsensitive) == 0; });
     }
 
-    // A read of the run's indexes (of `table` alone). Inside a transaction the rows come through a
-    // cursor, a few thousand at a time, each part asked for before the one before it is handed on: the
-    // server sends the next rows while the job builds its index from these. Read whole, a table made the
-    // job wait for the server and then the server for the job, table after table. Outside a
-    // transaction, where a cursor cannot live, every row comes at once.
+    // A read of the run's indexes (of `table` alone), as one COPY of the query's rows in the binary form:
+    // the server streams them while the job builds its index from those before, with no round trip per
+    // part and no number written as text (a cursor read a few thousand rows at a time kept the server
+    // twice as long). The columns' types come first, from the query described: a query with a column of
+    // a type not read here is left to the driver before any row is read.
     bool readAll(const QString& sql, const QString& table, const RowReceiver& receive,
                  bool detached) override {
-        (void)detached;  // the server reads ahead already
+        (void)detached;  // the server streams ahead already
         flushFor(table);
-        if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS) {
-            return readByParts(sql, table, receive);
+        std::optional<std::vector<CopyColumn>> columns = describe(sql, table);
+        if (!columns) {
+            return false;
         }
-        const QByteArray text = sql.toUtf8();
-        Result r(PQexec(m_conn, text.constData()));
-        if (!r.ok()) {
-            fail(r, table);
+        const QByteArray copy = ("COPY (" + sql + ") TO STDOUT (FORMAT binary)").toUtf8();
+        {
+            const Result r(PQexec(m_conn, copy.constData()));
+            if (PQresultStatus(r.get()) != PGRES_COPY_OUT) {
+                fail(r, table);
+            }
         }
-        return handOn(r, receive);
+        CopyRow row(std::move(*columns));
+        copyOut(row, table, receive);
+        return true;
     }
 
     // Whether sendHeld reads the last answer before it returns, or leaves it for the next use of the
@@ -580,55 +503,63 @@ class PgWrites final : public NativeWrites {
     }
 
   private:
-    static constexpr const char* kFetchNext = "FETCH 4096 FROM vexilo_lectura";
-
-    bool readByParts(const QString& sql, const QString& table, const RowReceiver& receive) {
+    // The kinds of the query's columns, from the query described (the unnamed statement, which no
+    // other reader keeps); none when a column is of a type not read here.
+    std::optional<std::vector<CopyColumn>> describe(const QString& sql, const QString& table) {
+        const QByteArray text = sql.toUtf8();
         {
-            const QByteArray declare = ("DECLARE vexilo_lectura NO SCROLL CURSOR FOR " + sql).toUtf8();
-            Result r(PQexec(m_conn, declare.constData()));
-            if (!r.ok()) {
-                fail(r, table);
+            const Result prepared(PQprepare(m_conn, "", text.constData(), 0, nullptr));
+            if (!prepared.ok()) {
+                fail(prepared, table);
             }
         }
-        bool asked = PQsendQuery(m_conn, kFetchNext) == 1;
-        // However the read ends, no answer is left pending and the cursor goes (in a transaction that a
-        // failure undid, its close fails as harmlessly as anything else would).
-        const auto closed = qScopeGuard([&] {
-            if (asked) {
-                (void)answer();
-            }
-            Result(PQexec(m_conn, "CLOSE vexilo_lectura"));
-        });
-        for (;;) {
-            // A part that could not be asked for reads as the connection's failure.
-            Result r(asked ? PQgetResult(m_conn) : nullptr);
-            asked = false;
-            if (const std::optional<ServerFailure> failure = answer(); failure || !r.ok()) {
-                fail(r.ok() ? *failure : r.failure(m_conn), table);
-            }
-            if (PQntuples(r.get()) == 0) {
-                return true;
-            }
-            asked = PQsendQuery(m_conn, kFetchNext) == 1;
-            // Every part has the first one's columns: only the first can be refused, before any row.
-            if (!handOn(r, receive)) {
-                return false;
+        const Result described(PQdescribePrepared(m_conn, ""));
+        if (!described.ok()) {
+            fail(described, table);
+        }
+        std::vector<CopyColumn> columns;
+        for (int c = 0; c < PQnfields(described.get()); ++c) {
+            columns.push_back(copyColumnOf(PQftype(described.get(), c)));
+            if (columns.back() == CopyColumn::Other) {
+                return std::nullopt;
             }
         }
+        return columns;
     }
 
-    // The rows of `r`, unless a column's type is not one read here: the driver, which knows every
-    // type, then reads them again.
-    static bool handOn(const Result& r, const RowReceiver& receive) {
-        ResultRow row(r.get());
-        if (!row.readable()) {
-            return false;
+    // Hands on each row of the COPY under way, then reads its end. However the read stops (a receiver's
+    // exception, a message not understood), the rows left are read and dropped first, so that the
+    // connection is free for what comes next.
+    void copyOut(CopyRow& row, const QString& table, const RowReceiver& receive) {
+        bool streaming = true;
+        const auto drained = qScopeGuard([&] {
+            if (streaming) {
+                char* rest = nullptr;
+                while (PQgetCopyData(m_conn, &rest, 0) > 0) {
+                    PQfreemem(rest);
+                }
+                (void)answer();
+            }
+        });
+        char* message = nullptr;
+        int size = 0;
+        while ((size = PQgetCopyData(m_conn, &message, 0)) > 0) {
+            const auto freed = qScopeGuard([&] { PQfreemem(message); });
+            const CopyRow::Parsed parsed = row.parse(message, static_cast<std::size_t>(size));
+            if (parsed == CopyRow::Parsed::Malformed) {
+                fail(ServerFailure{QString(),
+                                   QStringLiteral("el servidor ha enviado una fila que no se puede leer"),
+                                   QString(), QString()},
+                     table);
+            }
+            if (parsed == CopyRow::Parsed::Row) {
+                receive(row);
+            }
         }
-        for (int i = 0; i < row.rows(); ++i) {
-            row.moveTo(i);
-            receive(row);
+        streaming = false;
+        if (const std::optional<ServerFailure> failure = answer()) {
+            fail(*failure, table);
         }
-        return true;
     }
 
     // Where a table's new identities come from: the sequence of its identity column, and the identities

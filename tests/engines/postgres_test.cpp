@@ -330,12 +330,12 @@ TEST_F(OnServer, QueuedRowsTakeTheNextBlockOfIdentitiesAheadAndInOrder) {
     }
 }
 
-// Inside a transaction an index read comes through a cursor, in parts: every row reads as a recordset
-// reads it, in stored order, a whole number lent as the number it reads as; a table with a column of
-// another type is read whole by the driver; a read that stops half-way (its receiver throws) leaves the
-// connection ready for the rest of the transaction.
-TEST_F(OnServer, IndexReadsInATransactionComeInPartsAndLeaveTheConnectionReady) {
-    constexpr int kRows = 10000;  // a few parts
+// An index read streams the table's rows in COPY's binary form, outside a transaction and inside one:
+// every row reads as a recordset reads it, in stored order, a whole number lent as the number it reads
+// as; a table with a column of another type is read whole by the driver; a read that stops half-way (its
+// receiver throws) leaves the connection ready for the rest of the transaction.
+TEST_F(OnServer, IndexReadsStreamEveryRowAndLeaveTheConnectionReady) {
+    constexpr int kRows = 10000;
     auto db = openServer();
     engines::TableDef def("PARTES");
     def.Append(engines::TableDef::CreateField("mslink", engines::dbLong));
@@ -345,22 +345,27 @@ TEST_F(OnServer, IndexReadsInATransactionComeInPartsAndLeaveTheConnectionReady) 
     server.exec(QStringLiteral("INSERT INTO \"PARTES\" (\"mslink\", \"tmapa\", \"area\") SELECT %1 - g, "
                                "'texto ' || g, g / 4.0 FROM generate_series(1, %1) AS g")
                     .arg(kRows));
-    db->BeginTrans();
-    for (const std::vector<QString>& columns :
-         {std::vector<QString>{"mslink", "tmapa"}, std::vector<QString>{"mslink", "tmapa", "area"}}) {
-        SCOPED_TRACE(columns.size() == 2 ? "whole numbers and texts" : "a column of another type");
-        const auto rows = db->ReadRows("PARTES", columns);
-        ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
-        auto r = db->OpenRecordset(Query::table("PARTES"), dbOpenSnapshot);
-        for (const auto& row : rows) {
-            ASSERT_FALSE(r->Eof());
-            ASSERT_EQ(row.id, r->CurrentRowId());
-            for (std::size_t i = 0; i < columns.size(); ++i) {
-                ASSERT_EQ(row.values[i], r->Value(columns[i])) << qPrintable(columns[i]) << " of " << row.id;
+    const auto readsAsRecordsets = [&] {
+        for (const std::vector<QString>& columns :
+             {std::vector<QString>{"mslink", "tmapa"}, std::vector<QString>{"mslink", "tmapa", "area"}}) {
+            SCOPED_TRACE(columns.size() == 2 ? "whole numbers and texts" : "a column of another type");
+            const auto rows = db->ReadRows("PARTES", columns);
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+            auto r = db->OpenRecordset(Query::table("PARTES"), dbOpenSnapshot);
+            for (const auto& row : rows) {
+                ASSERT_FALSE(r->Eof());
+                ASSERT_EQ(row.id, r->CurrentRowId());
+                for (std::size_t i = 0; i < columns.size(); ++i) {
+                    ASSERT_EQ(row.values[i], r->Value(columns[i]))
+                        << qPrintable(columns[i]) << " of " << row.id;
+                }
+                r->MoveNext();
             }
-            r->MoveNext();
         }
-    }
+    };
+    readsAsRecordsets();
+    db->BeginTrans();
+    readsAsRecordsets();
     int lent = 0;
     db->ForEachStoredRow(
         "PARTES", {"mslink"},

@@ -25,6 +25,7 @@
 // building its text by hand.
 
 #include <libpq-fe.h>
+#include <sys/socket.h>
 
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -766,13 +767,36 @@ class PgWrites final : public NativeWrites {
     std::optional<ServerFailure> answer() {
         const WatchedStatement watched(waits());
         std::optional<ServerFailure> failure;
+        bool copyEnded = false;
         while (PGresult* raw = PQgetResult(m_conn)) {
             Result r(raw);
             if (!failure && !r.ok()) {
                 failure = r.failure(m_conn);
             }
+            if (stillCopying(r)) {
+                if (std::exchange(copyEnded, true)) {
+                    break;  // the end did not reach libpq: stop asking all the same
+                }
+                endStuckCopy();
+            }
         }
         return failure;
+    }
+    static bool stillCopying(const Result& r) {
+        const ExecStatusType s = PQresultStatus(r.get());
+        return s == PGRES_COPY_IN || s == PGRES_COPY_OUT || s == PGRES_COPY_BOTH;
+    }
+    // libpq keeps a COPY whose data could not be read or sent (the socket failed under it) open for good,
+    // answering every later call with the COPY again, and QtSql's driver, which reads every answer before
+    // its next statement, would wait forever. Such a connection is ended: the server undoes its
+    // transaction, libpq reads the end of the stream and reports the connection lost.
+    void endStuckCopy() {
+        ::shutdown(PQsocket(m_conn), SHUT_RDWR);
+        char* rest = nullptr;
+        while (PQgetCopyData(m_conn, &rest, 0) > 0) {
+            PQfreemem(rest);
+        }
+        (void)PQputCopyEnd(m_conn, nullptr);
     }
 
     WriterQueue m_queue;  // last, so that its thread ends before anything it uses goes

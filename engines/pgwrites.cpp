@@ -133,6 +133,10 @@ void appendArrayElement(QByteArray& array, const std::optional<QByteArray>& valu
     array += '"';
 }
 
+void noticeAsQtMessage(void* /*unused*/, const char* message) {
+    qInfo("%s", qPrintable(QString::fromUtf8(message).trimmed()));
+}
+
 // The letter after the backslash that COPY's text form writes for `c` (backslash, tab, newline, carriage
 // return); 0 for a character written as it is.
 char copyEscape(char16_t c) {
@@ -287,8 +291,13 @@ class IdentitiesAhead final : public QueuedStatement {
 
 class PgWrites final : public NativeWrites {
   public:
+    // libpq writes the server's notices, and its own remarks on a connection in trouble, in English on
+    // the standard error, where a technician reads only the programs' Spanish messages: they go to Qt's
+    // messages instead, which the programs show when VEXILO_QT_MESSAGES=1 asks for them.
     PgWrites(Connection& connection, PGconn* conn)
-        : m_connection(connection), m_conn(conn), m_path(connection.path()), m_queue(m_path) {}
+        : m_connection(connection), m_conn(conn), m_path(connection.path()), m_queue(m_path) {
+        PQsetNoticeProcessor(m_conn, noticeAsQtMessage, nullptr);
+    }
 
     std::unique_ptr<NativeStatement> prepareRow(const QString& /*sql*/, const RowWrite& shape) override {
         drainWriter();

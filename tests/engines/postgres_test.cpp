@@ -393,6 +393,34 @@ TEST_F(OnServer, IndexReadsStreamEveryRowAndLeaveTheConnectionReady) {
     EXPECT_EQ(server.rows("PARTES").size(), static_cast<std::size_t>(kRows) + 1);
 }
 
+// The server's warnings (here a trigger's; the connection asks for nothing milder) never reach the
+// standard error, where a technician reads only the programs' Spanish messages: they go to Qt's
+// messages, shown on request.
+std::vector<QString> g_qtInfos;
+void keepQtInfo(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+    if (type == QtInfoMsg) {
+        g_qtInfos.push_back(message);
+    }
+}
+
+TEST_F(OnServer, TheServersWarningsGoToQtsMessagesNotTheStandardError) {
+    server.createTable("AVISADA", {{"mslink", "INTEGER"}});
+    server.exec(
+        "CREATE FUNCTION avisa() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN RAISE WARNING 'aviso del servidor'; RETURN NEW; END $$");
+    server.exec("CREATE TRIGGER avisa BEFORE INSERT ON \"AVISADA\" FOR EACH ROW EXECUTE FUNCTION avisa()");
+    auto db = openServer();
+    g_qtInfos.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepQtInfo);
+    ::testing::internal::CaptureStderr();
+    db->InsertRow("AVISADA", {{"mslink", 1}});
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    qInstallMessageHandler(before);
+    EXPECT_EQ(printed.find("aviso del servidor"), std::string::npos) << printed;
+    ASSERT_EQ(g_qtInfos.size(), 1U);
+    EXPECT_TRUE(g_qtInfos[0].contains(QStringLiteral("aviso del servidor"))) << qPrintable(g_qtInfos[0]);
+}
+
 // A refusal that only the server can make comes when the batch is sent: it names the table, and the
 // rollback that follows leaves nothing of the transaction. A read of another table sends only that
 // table's held rows: the refused one goes when its own table is read.

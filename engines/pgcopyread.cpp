@@ -1,7 +1,7 @@
 #include "engines/pgcopyread.h"
 
 #include <QtEndian>
-#include <cstring>
+#include <algorithm>
 
 namespace vexilo::engines {
 

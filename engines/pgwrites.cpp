@@ -544,10 +544,7 @@ class PgWrites final : public NativeWrites {
         bool streaming = true;
         const auto drained = qScopeGuard([&] {
             if (streaming) {
-                char* rest = nullptr;
-                while (PQgetCopyData(m_conn, &rest, 0) > 0) {
-                    PQfreemem(rest);
-                }
+                dropRestOfCopy();
                 (void)answer();
             }
         });
@@ -801,11 +798,15 @@ class PgWrites final : public NativeWrites {
     // transaction, libpq reads the end of the stream and reports the connection lost.
     void endStuckCopy() {
         ::shutdown(PQsocket(m_conn), SHUT_RDWR);
+        dropRestOfCopy();
+        (void)PQputCopyEnd(m_conn, nullptr);
+    }
+    // Reads what is left of a COPY's rows to its end, keeping none.
+    void dropRestOfCopy() {
         char* rest = nullptr;
         while (PQgetCopyData(m_conn, &rest, 0) > 0) {
             PQfreemem(rest);
         }
-        (void)PQputCopyEnd(m_conn, nullptr);
     }
 
     WriterQueue m_queue;  // last, so that its thread ends before anything it uses goes

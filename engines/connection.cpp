@@ -130,6 +130,7 @@ void Connection::runOnce(const QString& sql, const QString& table) {
 }
 
 void Connection::raise(const QSqlError& error, const QString& table) const {
+    m_dialect.endIfOutOfStep(*this, error);
     fail(table, [&] { m_dialect.raise(error, table, m_path); });
 }
 

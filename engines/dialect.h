@@ -132,6 +132,9 @@ class SqlDialect {
     // True when the connection to a server is gone: a failed statement then says so plainly, whatever
     // the driver made of it.
     virtual bool connectionLost(const Connection& /*c*/) const { return false; }
+    // Ends the connection to a server when a statement failed without the server's answer (a receive
+    // or a send failed under the driver): the answer still on its way would be read as the next one's.
+    virtual void endIfOutOfStep(const Connection& /*c*/, const QSqlError& /*error*/) const {}
 
     // Once the connection to `path` is closed: settles at once what the engine left beside the database
     // for its next opening to settle. Never throws; what it cannot settle stays for that opening.

@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "engines/connection.h"
 #include "engines/datetext.h"
 #include "engines/dialect.h"
+#include "engines/pgconnection.h"
 #include "engines/pgwatchdog.h"
 #include "engines/postgres.h"
 
@@ -28,18 +28,6 @@ const QString& kDateFormat = kStoredDateFormat;
 const QDate& kDayZero = kDayOfTimes;
 // The first key of the advisory lock that a job holds its database by ("VEXI"); the second is 0.
 constexpr int kJobLockKey = 0x56455849;
-
-// libpq's connection under QtSql's driver; null when the driver does not give it.
-PGconn* nativeConnection(const Connection& c) {
-    const QSqlDatabase db = c.handle();
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // The driver names the handle's type after libpq's struct or after its typedef.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
-        return nullptr;
-    }
-    return *static_cast<PGconn* const*>(handle.constData());
-}
 
 bool isWholeNumberType(int type) {
     return type == dbInteger || type == dbLong || type == dbBigInt;
@@ -259,6 +247,13 @@ class PostgresDialect final : public SqlDialect {
     bool connectionLost(const Connection& c) const override {
         PGconn* conn = nativeConnection(c);
         return conn != nullptr && PQstatus(conn) == CONNECTION_BAD;
+    }
+
+    // Every failure the server reports carries its SQLSTATE; one without it is libpq's own.
+    void endIfOutOfStep(const Connection& c, const QSqlError& error) const override {
+        if (error.nativeErrorCode().isEmpty()) {
+            abandonConnection(nativeConnection(c));
+        }
     }
 
     bool refusesValues() const override { return true; }

@@ -25,11 +25,8 @@
 // building its text by hand.
 
 #include <libpq-fe.h>
-#include <sys/socket.h>
 
 #include <QScopeGuard>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -41,6 +38,7 @@
 #include "engines/connection.h"
 #include "engines/dialect.h"
 #include "engines/nativewrites.h"
+#include "engines/pgconnection.h"
 #include "engines/pgcopybinary.h"
 #include "engines/pgcopyread.h"
 #include "engines/postgres.h"
@@ -507,7 +505,16 @@ class PgWrites final : public NativeWrites {
     const QString& path() const { return m_path; }
     WaitState* waits() const { return m_connection.waits(); }
 
-    [[noreturn]] void fail(const Result& r, const QString& table) const { fail(r.failure(m_conn), table); }
+    [[noreturn]] void fail(const Result& r, const QString& table) const { fail(failureOf(r), table); }
+    // A result's failure; one that did not come from the server (no SQLSTATE) leaves the connection out
+    // of step, and ends it.
+    ServerFailure failureOf(const Result& r) const {
+        ServerFailure failure = r.failure(m_conn);
+        if (failure.sqlstate.isEmpty()) {
+            abandonConnection(m_conn);
+        }
+        return failure;
+    }
     [[noreturn]] void fail(const ServerFailure& failure, const QString& table) const {
         m_connection.fail(table, [&] { throwServerError(failure, table, m_path); });
     }
@@ -777,13 +784,15 @@ class PgWrites final : public NativeWrites {
         while (PGresult* raw = PQgetResult(m_conn)) {
             Result r(raw);
             if (!failure && !r.ok()) {
-                failure = r.failure(m_conn);
+                failure = failureOf(r);
             }
+            // libpq keeps a COPY whose data could not be read or sent (the socket failed under it)
+            // open for good, answering every later call with the COPY again.
             if (stillCopying(r)) {
                 if (std::exchange(copyEnded, true)) {
                     break;  // the end did not reach libpq: stop asking all the same
                 }
-                endStuckCopy();
+                abandonConnection(m_conn);
             }
         }
         return failure;
@@ -791,15 +800,6 @@ class PgWrites final : public NativeWrites {
     static bool stillCopying(const Result& r) {
         const ExecStatusType s = PQresultStatus(r.get());
         return s == PGRES_COPY_IN || s == PGRES_COPY_OUT || s == PGRES_COPY_BOTH;
-    }
-    // libpq keeps a COPY whose data could not be read or sent (the socket failed under it) open for good,
-    // answering every later call with the COPY again, and QtSql's driver, which reads every answer before
-    // its next statement, would wait forever. Such a connection is ended: the server undoes its
-    // transaction, libpq reads the end of the stream and reports the connection lost.
-    void endStuckCopy() {
-        ::shutdown(PQsocket(m_conn), SHUT_RDWR);
-        dropRestOfCopy();
-        (void)PQputCopyEnd(m_conn, nullptr);
     }
     // Reads what is left of a COPY's rows to its end, keeping none.
     void dropRestOfCopy() {
@@ -1078,18 +1078,8 @@ void PgStatement::drop() {
 }  // namespace
 
 std::unique_ptr<NativeWrites> postgresNativeWrites(Connection& c) {
-    const QSqlDatabase db = c.handle();
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // The driver names the handle's type after libpq's struct or after its typedef.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
-        return nullptr;
-    }
-    PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
-    if (conn == nullptr) {
-        return nullptr;
-    }
-    return std::make_unique<PgWrites>(c, conn);
+    PGconn* conn = nativeConnection(c);
+    return conn == nullptr ? nullptr : std::make_unique<PgWrites>(c, conn);
 }
 
 }  // namespace vexilo::engines

@@ -2,7 +2,9 @@
 # The server's socket failing (EIO) while vexilo-cli procesar reads the index rows of a PostgreSQL
 # database, at receives spread over the whole read: the job ends within a moment with status 1 and a
 # Spanish message that nothing was changed, writes no drawing, leaves no session of its own open on the
-# server, and the next job runs as if nothing had happened.
+# server, and the next job runs as if nothing had happened. Besides receives spread over the read, those
+# around the start of the first COPY: a receive that fails before the COPY's answer arrives leaves that
+# answer on its way, to be read as the next statement's.
 #   pgreadfault.sh CLI
 set -uo pipefail
 
@@ -22,13 +24,19 @@ sessions() {
   psql "$uri" -At -q -c "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()"
 }
 
-run strace -f -o "$work/traza" -e trace=recvfrom || { echo "the undisturbed job failed: $(cat "$work/salida.txt")"; exit 1; }
+# The first job after the database was made reads more of its schema; the second is the one counted.
+run && run strace -f -o "$work/traza" -e trace=recvfrom ||
+  { echo "the undisturbed job failed: $(cat "$work/salida.txt")"; exit 1; }
 cp "$work/m/muestra_s.bin" "$work/s0.bin"
 receives=$(grep -c 'recvfrom(' "$work/traza")
+# strace counts each thread's calls apart: the job's own are those of the first thread.
+main=$(head -1 "$work/traza" | cut -d' ' -f1)
+copy=$(awk -v p="$main" '$1 == p && /recvfrom\(/' "$work/traza" | grep -n -m1 PGCOPY | cut -d: -f1)
+[ -n "$copy" ] || { echo "no COPY in the undisturbed job's receives"; exit 1; }
 
 passed=0
 failed=0
-for when in $((receives / 8)) $((receives / 4)) $((receives / 2)) $((3 * receives / 4)); do
+for when in $((receives / 8)) $((receives / 4)) $((receives / 2)) $((3 * receives / 4)) $(seq $((copy - 1)) $((copy + 1))); do
   ok=1
   fail() { echo "FALLO recvfrom $when de $receives: $*"; ok=0; }
   rm -f "$work/m/muestra_s.bin"
